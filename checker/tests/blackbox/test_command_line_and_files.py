@@ -1,6 +1,7 @@
 """Command-line answers, configuration loading, delete mode and local-file failures."""
 
 import json
+import os
 import re
 import unittest
 
@@ -120,6 +121,38 @@ class ConfigurationAndDeleteTest(CheckerTestCase):
         result = self.workspace.run(config=config)
         self.assert_failure_line(result, OVERFLOW_MESSAGE, 9)
         self.assertEqual(result.stdout, "")
+
+
+REFUSE_LIBRARY = os.environ.get("REFUSE_CURL_OPTION_LIBRARY")
+
+
+@unittest.skipUnless(REFUSE_LIBRARY, "needs the preloadable stand-in that makes libcurl refuse an option")
+class SecretsTest(CheckerTestCase):
+    def run_with_refused_option(self, option, settings):
+        self.workspace.environment.update(
+            LD_PRELOAD=REFUSE_LIBRARY, CHECKER_TEST_REFUSED_OPTION=str(option),
+            # The sanitizer build's runtime would otherwise insist on being loaded first.
+            ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+        config = self.workspace.write_config({"remote_version_url": "https://127.0.0.1:9/dm.json",
+                                              "system_trace_enable": True, **settings})
+        return self.workspace.run(config=config)
+
+    def test_a_refused_secret_is_never_shown_or_traced(self):
+        cases = [
+            ("key pass phrase", 10026, {"curl_ssl_keypasswd": "Secret-Phrase-1"}, "(hidden)"),
+            ("proxy password", 10176, {"curl_proxy": "http://127.0.0.1:9", "curl_proxy_username": "me",
+                                       "curl_proxy_password": "Secret-Phrase-1"}, "(hidden)"),
+            ("address with a password", 10002,
+             {"remote_version_url": "https://me:Secret-Phrase-1@127.0.0.1:9/dm.json"}, "https://127.0.0.1:9/dm.json"),
+        ]
+        for name, option, settings, shown in cases:
+            with self.subTest(name):
+                result = self.run_with_refused_option(option, settings)
+                self.assert_failure_line(result, re.escape(f"Error setting option: [{option}], to value: [{shown}]"), 0)
+                trace = self.workspace.trace_file.read_text()
+                self.assertIn("EVENT_URL https://127.0.0.1:9/dm.json", trace)
+                for output in (result.stdout, result.stderr, trace):
+                    self.assertNotIn("Secret-Phrase-1", output)
 
 
 if __name__ == "__main__":
