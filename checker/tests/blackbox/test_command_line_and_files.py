@@ -128,7 +128,8 @@ REFUSE_LIBRARY = os.environ.get("REFUSE_CURL_OPTION_LIBRARY")
 
 @unittest.skipUnless(REFUSE_LIBRARY, "needs the preloadable stand-in that makes libcurl refuse an option")
 class SecretsTest(CheckerTestCase):
-    def run_with_refused_option(self, option, settings):
+    def run_with_refused_option(self, option, settings, environment):
+        self.workspace.environment.update(environment)
         self.workspace.environment.update(
             LD_PRELOAD=REFUSE_LIBRARY, CHECKER_TEST_REFUSED_OPTION=str(option),
             # The sanitizer build's runtime would otherwise insist on being loaded first.
@@ -138,22 +139,24 @@ class SecretsTest(CheckerTestCase):
         return self.workspace.run(config=config)
 
     def test_a_refused_secret_is_never_shown_or_traced(self):
+        proxy_settings = {"curl_proxy": "http://127.0.0.1:9", "curl_proxy_username": "me",
+                          "curl_proxy_password": "Secret-Phrase-1"}
         cases = [
-            ("key pass phrase", 10026, {"curl_ssl_keypasswd": "Secret-Phrase-1"}, "(hidden)"),
-            ("proxy password", 10176, {"curl_proxy": "http://127.0.0.1:9", "curl_proxy_username": "me",
-                                       "curl_proxy_password": "Secret-Phrase-1"}, "(hidden)"),
-            ("address with a password", 10002,
-             {"remote_version_url": "https://me:Secret-Phrase-1@127.0.0.1:9/dm.json"}, "https://127.0.0.1:9/dm.json"),
+            ("key pass phrase", 10026, {"curl_ssl_keypasswd": "Secret-Phrase-1"}, {}, "(hidden)"),
+            ("proxy password", 10176, proxy_settings, {}, "(hidden)"),
+            ("address with a password", 10002, {"remote_version_url": "https://me:Secret-Phrase-1@127.0.0.1:9/dm.json"},
+             {}, "https://127.0.0.1:9/dm.json"),
+            ("proxy address with a password", 10004, {}, {"https_proxy": "http://me:Secret-Phrase-1@127.0.0.1:9"},
+             "http://127.0.0.1:9"),
         ]
-        for name, option, settings, shown in cases:
+        for name, option, settings, environment, shown in cases:
             with self.subTest(name):
-                result = self.run_with_refused_option(option, settings)
+                result = self.run_with_refused_option(option, settings, environment)
                 self.assert_failure_line(result, re.escape(f"Error setting option: [{option}], to value: [{shown}]"), 0)
                 trace = self.workspace.trace_file.read_text()
                 self.assertIn("EVENT_URL https://127.0.0.1:9/dm.json", trace)
                 for output in (result.stdout, result.stderr, trace):
                     self.assertNotIn("Secret-Phrase-1", output)
-
 
 if __name__ == "__main__":
     unittest.main()
