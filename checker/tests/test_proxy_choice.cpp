@@ -138,10 +138,6 @@ TEST(ProxyChoice, ListsUrlsAndTheTraceText) {
     EXPECT_EQ(url_host("https://[::1]:443/dm.json"), "::1");
     EXPECT_EQ(url_host("dm.example.com"), "dm.example.com");
 
-    EXPECT_EQ(without_user_info("http://user:secret@proxy:3128/"), "http://proxy:3128/");
-    EXPECT_EQ(without_user_info("user:secret@proxy:3128"), "proxy:3128");
-    EXPECT_EQ(without_user_info("http://proxy:3128/a@b"), "http://proxy:3128/a@b");
-
     EXPECT_EQ(proxy_event({"", "none"}), "EVENT_PROXY direct, source: [none]");
     EXPECT_EQ(proxy_event({"http://u:p@127.0.0.1:3128", "environment"}),
               "EVENT_PROXY http://127.0.0.1:3128, source: [environment]");

@@ -7,8 +7,10 @@ resolves, so a run that gets its document there went through squid. Runs that mu
 proxy fetch from a second service on 127.0.0.1 and leave squid's access log untouched."""
 
 import json
+import re
 import tempfile
 import unittest
+import urllib.parse
 from pathlib import Path
 
 from checker_runner import (DEMO_VERSION_NUMBER, CheckerTestCase, checker_config, shared_test_pki,
@@ -23,7 +25,12 @@ DM = dm_response(padding_elements=20)
 USER = "checker-user"
 PASSWORD = "Pr0xy-pass-7c41e9"
 WRONG_PASSWORD = "Wr0ng-pass-5d02b8"
-SECRETS = (PASSWORD, WRONG_PASSWORD)
+# Every character that an address must escape, and the forms an address may carry it in.
+SPECIAL_USER = "special-user"
+SPECIAL_PASSWORD = "Sp/ec#ia?l@pw%1"
+SPECIAL_ENCODED = urllib.parse.quote(SPECIAL_PASSWORD, safe="")
+SECRETS = (PASSWORD, WRONG_PASSWORD, SPECIAL_PASSWORD, SPECIAL_ENCODED,
+           re.sub("%[0-9A-F]{2}", lambda escape: escape.group().lower(), SPECIAL_ENCODED))
 # libcurl's cause, anywhere in the message (which may run over more than one line).
 PROXY_REFUSED = r"(?s:.*\b407\b.*)"
 PROXY_UNREACHABLE = r"(?s:.*(Failed to connect|Couldn't connect).*)"
@@ -50,7 +57,7 @@ class ProxyTest(CheckerTestCase):
         cls.addClassCleanup(cls.proxied_server.stop)
         cls.direct_server = NginxServer(document_root.name, cls.pki.loopback).start()
         cls.addClassCleanup(cls.direct_server.stop)
-        cls.proxy = SquidProxy(users={USER: PASSWORD}, hosts={PROXIED_HOST_NAME: "127.0.0.1"}).start()
+        cls.proxy = SquidProxy(users={USER: PASSWORD, SPECIAL_USER: SPECIAL_PASSWORD}, hosts={PROXIED_HOST_NAME: "127.0.0.1"}).start()
         cls.addClassCleanup(cls.proxy.stop)
         cls.proxied_url = cls.proxied_server.url("dm.json", PROXIED_HOST_NAME)
         cls.direct_url = cls.direct_server.url("dm.json")
@@ -84,8 +91,8 @@ class ProxyTest(CheckerTestCase):
     def assert_proxy_unused(self, position):
         self.assertEqual(self.proxy.log_since(position, timeout=1.0), "")
 
-    def assert_tunnel_through_proxy(self, position):
-        connect = f"CONNECT {PROXIED_HOST_NAME}:{self.proxied_server.port} {USER} "
+    def assert_tunnel_through_proxy(self, position, user=USER):
+        connect = f"CONNECT {PROXIED_HOST_NAME}:{self.proxied_server.port} {user} "
         log = self.proxy.log_since(position, connect)
         self.assertRegex(log, r"TCP_TUNNEL/200 \d+ " + connect)
 
@@ -170,6 +177,38 @@ class ProxyTest(CheckerTestCase):
                 self.assert_failure_line(result, ANY_FAILURE, 0)
                 self.assertEqual(events, [proxy_event("direct", source)])
                 self.assert_proxy_unused(position)
+
+    def test_no_password_in_any_output_whatever_its_characters(self):
+        encoded = with_credentials(self.proxy.url, SPECIAL_USER, SPECIAL_ENCODED)
+        configured = {"curl_proxy": self.proxy.url, "curl_proxy_username": SPECIAL_USER,
+                      "curl_proxy_password": SPECIAL_PASSWORD, "curl_ssl_keypasswd": SPECIAL_PASSWORD}
+        # (name, settings, environment, source) of runs through squid
+        through_proxy = [
+            ("configured passwords", configured, {}, "config"),
+            ("encoded in curl_proxy", {"curl_proxy": encoded}, {}, "config"),
+            ("encoded in https_proxy", {}, {"https_proxy": encoded}, "environment"),
+        ]
+        for name, settings, environment, source in through_proxy:
+            with self.subTest(name):
+                result, events, position = self.run_checker(self.proxied_url, environment, **settings)
+                self.assert_stored_update(result, 0, DEMO_VERSION_NUMBER)
+                self.assertEqual(events, [proxy_event(self.proxy.url, source)])
+                self.assert_tunnel_through_proxy(position, SPECIAL_USER)
+        # Proxies that libcurl refuses, quoting them in its error text.
+        refused = r"(?s:.*Unsupported proxy (scheme|syntax).*)"
+        for name, settings, environment in [
+            ("bad scheme in curl_proxy", {"curl_proxy": f"htp://me:{SPECIAL_PASSWORD}@127.0.0.1:9"}, {}),
+            ("bad scheme in https_proxy, encoded", {}, {"https_proxy": f"htp://me:{SPECIAL_ENCODED}@127.0.0.1:9"}),
+            ("bad syntax in curl_proxy", {"curl_proxy": f"http://me:{SPECIAL_PASSWORD}@127.0.0.1:9"}, {}),
+            ("bad syntax in all_proxy", {}, {"all_proxy": f"http://me:{SPECIAL_PASSWORD}@127.0.0.1:9"}),
+        ]:
+            with self.subTest(name):
+                result, _, _ = self.run_checker(self.direct_url, environment, **settings)
+                self.assert_failure_line(result, refused, 0)
+        with self.subTest("in remote_version_url"):
+            url = self.direct_url.replace("https://", f"https://me:{SPECIAL_PASSWORD}@")
+            result, _, _ = self.run_checker(url)
+            self.assert_failure_line(result, ANY_FAILURE, 0)
 
     def test_refused_credentials_fail_with_status_407(self):
         cases = [
