@@ -1,6 +1,8 @@
 // Minisign text forms: which keys and signature files are taken, key ids, timestamps, and the
 // checks that refuse a signature before any cryptography.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,13 +106,24 @@ TEST(MinisignParse, PublicKeys) {
     EXPECT_EQ(minisign_key_id_text(parse_minisign_public_key(minisign_key).key_id), "32D6A1AE2E29203");
 }
 
-TEST(MinisignParse, TimestampOfTheTrustedComment) {
+TEST(MinisignParse, FieldsOfTheTrustedComment) {
     EXPECT_EQ(trusted_comment_timestamp("timestamp:1796841968\tfile:dm.json\thashed"), 1796841968U);
     EXPECT_EQ(trusted_comment_timestamp("file:dm.json\ttimestamp:5"), 5U);
     EXPECT_EQ(trusted_comment_timestamp("timestamp:9999999999999999999"), 9999999999999999999U);
     for (const char* none : {"", "file:dm.json", "timestamp:", "timestamp:12a", "timestamp:-1", "timestamp: 1",
                              "timestamp:99999999999999999999", "xtimestamp:1", "file:timestamp:1"}) {
         EXPECT_FALSE(trusted_comment_timestamp(none).has_value()) << none;
+    }
+    const std::vector<std::pair<std::string, std::optional<std::string>>> files = {
+        {"timestamp:1\tfile:dm.json\thashed", "dm.json"},
+        {"file:a b.json", "a b.json"},
+        {"file:", ""},
+        {"file:first\tfile:second", "first"},
+        {"timestamp:1\thashed", std::nullopt},
+        {"xfile:dm.json\tfile", std::nullopt},
+    };
+    for (const auto& [comment, file] : files) {
+        EXPECT_EQ(trusted_comment_field(comment, "file"), file) << comment;
     }
 }
 
@@ -130,19 +143,34 @@ TEST(MetadataSignature, RefusedBeforeAnySignatureIsChecked) {
     for (const auto& test : cases) {
         CheckerConfig config;
         config.metadata_public_keys = test.keys;
-        Tracer tracer(false);
+        Tracer tracer(true);
         const std::string failure = support_test::failure_of(
             [&] { check_metadata_signature(config, test.signature, Blake2bDigest{}, 0, tracer); });
         EXPECT_EQ(failure.rfind(test.failure, 0), 0U) << failure;
+        // Whoever serves the signature writes its trusted comment: no key vouched for it here.
+        const char* event = nullptr;
+        json_t* text = nullptr;
+        json_object_foreach(tracer.events().get(), event, text) {
+            EXPECT_EQ(std::string(json_string_value(text)).find("trusted comment"), std::string::npos) << event;
+        }
     }
 }
 
 TEST(MetadataSignature, AddressDefaultsBesideTheDocument) {
-    CheckerConfig config;
-    config.remote_version_url = "https://example.invalid/dm.json";
-    EXPECT_EQ(metadata_signature_url(config), "https://example.invalid/dm.json.minisig");
-    config.metadata_signature_url = "https://example.invalid/signatures/dm";
-    EXPECT_EQ(metadata_signature_url(config), "https://example.invalid/signatures/dm");
+    const std::vector<std::pair<std::string, std::string>> defaults = {
+        {"https://example.invalid/dm.json", "https://example.invalid/dm.json.minisig"},
+        {"https://example.invalid/dm.json?channel=8&x=1", "https://example.invalid/dm.json.minisig?channel=8&x=1"},
+        {"https://example.invalid/dm.json#latest", "https://example.invalid/dm.json.minisig"},
+        {"https://example.invalid/dm.json?channel=8#latest", "https://example.invalid/dm.json.minisig?channel=8"},
+        {"https://me:a?b#c@example.invalid/dm.json", "https://me:a?b#c@example.invalid/dm.json.minisig"},
+    };
+    for (const auto& [document, signature] : defaults) {
+        CheckerConfig config;
+        config.remote_version_url = document;
+        EXPECT_EQ(metadata_signature_url(config), signature) << document;
+        config.metadata_signature_url = "https://example.invalid/signatures/dm";
+        EXPECT_EQ(metadata_signature_url(config), "https://example.invalid/signatures/dm");
+    }
 }
 
 }  // namespace
