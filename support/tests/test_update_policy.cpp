@@ -55,30 +55,33 @@ TEST(UpdatePolicy, PrecedenceAndValidityValueByValue) {
         bool check_for_updates;
         bool show_notifications;
         std::optional<std::string> update_check_url;
+        bool allow_user_choices;
         std::vector<std::string> trace_lines;
     };
     const std::vector<Case> cases = {
-        {"nothing set", {}, true, true, std::nullopt,
+        {"nothing set", {}, true, true, std::nullopt, true,
          {"EVENT_POLICY CheckForUpdates not configured", "EVENT_POLICY ShowNotifications not configured",
-          "EVENT_POLICY UpdateCheckUrl not configured"}},
+          "EVENT_POLICY UpdateCheckUrl not configured", "EVENT_POLICY AllowUserChoices not configured"}},
         {"user values only",
-         {{{user, "CheckForUpdates"}, dword(0)}, {{user, "UpdateCheckUrl"}, text("https://user.example/dm")}},
-         false, true, "https://user.example/dm",
+         {{{user, "CheckForUpdates"}, dword(0)}, {{user, "UpdateCheckUrl"}, text("https://user.example/dm")},
+          {{user, "AllowUserChoices"}, dword(0)}},
+         false, true, "https://user.example/dm", false,
          {"EVENT_POLICY CheckForUpdates 0, source: [HKCU]", "EVENT_POLICY ShowNotifications not configured",
-          "EVENT_POLICY UpdateCheckUrl set, source: [HKCU]"}},
+          "EVENT_POLICY UpdateCheckUrl set, source: [HKCU]", "EVENT_POLICY AllowUserChoices 0, source: [HKCU]"}},
         {"machine wins per value, the user's other values still apply",
          {{{machine, "CheckForUpdates"}, dword(1)}, {{user, "CheckForUpdates"}, dword(0)},
           {{user, "ShowNotifications"}, dword(0)},
           {{machine, "UpdateCheckUrl"}, text("https://machine.example/dm")},
-          {{user, "UpdateCheckUrl"}, text("https://user.example/dm")}},
-         true, false, "https://machine.example/dm",
+          {{user, "UpdateCheckUrl"}, text("https://user.example/dm")},
+          {{machine, "AllowUserChoices"}, dword(1)}, {{user, "AllowUserChoices"}, dword(0)}},
+         true, false, "https://machine.example/dm", true,
          {"EVENT_POLICY CheckForUpdates 1, source: [HKLM]", "EVENT_POLICY ShowNotifications 0, source: [HKCU]",
-          "EVENT_POLICY UpdateCheckUrl set, source: [HKLM]"}},
+          "EVENT_POLICY UpdateCheckUrl set, source: [HKLM]", "EVENT_POLICY AllowUserChoices 1, source: [HKLM]"}},
         {"wrong types and out-of-range switches count as not set, the user's valid value then applies",
          {{{machine, "CheckForUpdates"}, dword(2)}, {{user, "CheckForUpdates"}, dword(0)},
           {{machine, "ShowNotifications"}, text("0")}, {{user, "ShowNotifications"}, dword(0xFFFFFFFF)},
           {{machine, "UpdateCheckUrl"}, dword(1)}, {{user, "UpdateCheckUrl"}, other()}},
-         false, true, std::nullopt,
+         false, true, std::nullopt, true,
          {"EVENT_POLICY CheckForUpdates ignored, source: [HKLM], reason: [a DWORD other than 0 or 1: 2]",
           "EVENT_POLICY CheckForUpdates 0, source: [HKCU]",
           "EVENT_POLICY ShowNotifications ignored, source: [HKLM], reason: [not a DWORD]",
@@ -86,18 +89,19 @@ TEST(UpdatePolicy, PrecedenceAndValidityValueByValue) {
           "EVENT_POLICY ShowNotifications not configured",
           "EVENT_POLICY UpdateCheckUrl ignored, source: [HKLM], reason: [not a text (REG_SZ)]",
           "EVENT_POLICY UpdateCheckUrl ignored, source: [HKCU], reason: [not a text (REG_SZ)]",
-          "EVENT_POLICY UpdateCheckUrl not configured"}},
+          "EVENT_POLICY UpdateCheckUrl not configured", "EVENT_POLICY AllowUserChoices not configured"}},
         {"the address is never traced (it may carry a password)",
          {{{machine, "UpdateCheckUrl"}, text("https://name:secret@mirror.example/dm")}}, true, true,
-         "https://name:secret@mirror.example/dm",
+         "https://name:secret@mirror.example/dm", true,
          {"EVENT_POLICY CheckForUpdates not configured", "EVENT_POLICY ShowNotifications not configured",
-          "EVENT_POLICY UpdateCheckUrl set, source: [HKLM]"}},
+          "EVENT_POLICY UpdateCheckUrl set, source: [HKLM]", "EVENT_POLICY AllowUserChoices not configured"}},
     };
     for (const Case& test : cases) {
         const UpdatePolicy policy = policy_of(test.registry);
         EXPECT_EQ(policy.check_for_updates, test.check_for_updates) << test.name;
         EXPECT_EQ(policy.show_notifications, test.show_notifications) << test.name;
         EXPECT_EQ(policy.update_check_url, test.update_check_url) << test.name;
+        EXPECT_EQ(policy.allow_user_choices, test.allow_user_choices) << test.name;
         EXPECT_EQ(policy.trace_lines, test.trace_lines) << test.name;
     }
 }
